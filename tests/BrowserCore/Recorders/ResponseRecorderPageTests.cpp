@@ -3,6 +3,7 @@
 
 #include "BrowserCore/Session/BrowserSession.h"
 #include "Platform/Async.h"
+#include "Support/Fixture.h"
 #include "Support/LoopbackServer.h"
 #include "Support/MainLoop.h"
 
@@ -17,9 +18,7 @@
 #include <sstream>
 
 using namespace vesk;
-using vesk::test::LoopbackServer;
-using vesk::test::runTask;
-using vesk::test::spinUntil;
+using namespace vesk::test;
 
 namespace {
 
@@ -63,18 +62,14 @@ unsigned closedPort() {
 }
 
 std::string contents(const std::string& path) {
-    std::ifstream file(path);
     std::stringstream text;
-    text << file.rdbuf();
+    text << std::ifstream(path).rdbuf();
     return text.str();
 }
 
 LoopbackServer::Response attachment(std::string body, std::string type, std::string filename) {
-    LoopbackServer::Response response;
-    response.body = std::move(body);
-    response.contentType = std::move(type);
-    response.headers.push_back({"Content-Disposition", "Attachment; filename=\"" + filename + "\""});
-    return response;
+    return {.body = std::move(body), .contentType = std::move(type),
+            .headers = {{"Content-Disposition", "Attachment; filename=\"" + filename + "\""}}};
 }
 
 } // namespace
@@ -131,9 +126,7 @@ TEST(ResponseRecorderPage, FollowsItsNavigationToCommitAndEnd) {
 TEST(ResponseRecorderPage, FollowsOnlyThePageOfTheCurrentProfile) {
     LoopbackServer server;
     server.serve("/file", attachment("data", "text/plain", "file.txt"));
-    LoopbackServer::Response missing;
-    missing.status = 410;
-    server.serve("/gone", missing);
+    server.serve("/gone", {.status = 410});
     auto first = BrowserSession::Profile::persistent("33333333-3333-4333-8333-333333333333");
     auto second = BrowserSession::Profile::persistent("44444444-4444-4444-8444-444444444444");
     BrowserSession::Options options;
@@ -159,13 +152,8 @@ TEST(ResponseRecorderPage, FollowsOnlyThePageOfTheCurrentProfile) {
 
 TEST(ResponseRecorderPage, KeepsOnlyTheMainDocumentsHTTPFailures) {
     LoopbackServer server;
-    LoopbackServer::Response missing;
-    missing.status = 404;
-    missing.body = "<p>gone</p>";
-    server.serve("/missing", missing);
-    server.serve("/frame-missing", missing);
-    server.serve("/fetch-missing", missing);
-    server.serve("/with-frame", "<iframe src=/frame-missing></iframe><script>fetch('/fetch-missing')</script>");
+    for (const char* path : {"/missing", "/frame-missing", "/fetch-missing"}) server.serve(path, {.status = 404, .body = "<p>gone</p>"});
+    server.serve("/with-frame", fixture("BrowserCore/Recorders/pages/with-frame.html"));
     auto session = BrowserSession::create({});
 
     start(*session, server.url("/missing#top"));
@@ -191,11 +179,8 @@ TEST(ResponseRecorderPage, SavesDownloadsUnderSafeUniqueNames) {
     server.serve("/report", attachment("a,b\n1,2\n", "text/csv", "../../report.csv"));
     // A type the page can show is still a download when marked as attachment.
     server.serve("/page-file", attachment("<p>saved</p>", "text/html", "page.html"));
-    LoopbackServer::Response binary;
-    binary.body = std::string("\x00\x01\x02", 3);
-    binary.contentType = "application/x-vesk-unknown";
-    server.serve("/blob.bin", binary);
-    server.serve("/framed", "<p>frame below</p><iframe src=/blob.bin></iframe>");
+    server.serve("/blob.bin", {.body = std::string("\x00\x01\x02", 3), .contentType = "application/x-vesk-unknown"});
+    server.serve("/framed", fixture("BrowserCore/Recorders/pages/framed.html"));
     std::string longName = "";
     for (int i = 0; i < 100; ++i) longName += "€";
     server.serve("/long", attachment("x", "text/plain", longName + ".txt"));
@@ -260,17 +245,12 @@ TEST(ResponseRecorderPage, AnswersHTTPLoginsFromTheSitesVariables) {
     gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>("ann:s3cret"), 10);
     std::string expected = std::string("Basic ") + encoded;
     g_free(encoded);
+    const LoopbackServer::Response refused{.status = 401, .body = "<p>who are you</p>",
+                                           .headers = {{"WWW-Authenticate", "Basic realm=\"vesk\""}}};
     server.handle("/private", [&](const LoopbackServer::Request& request) {
-        LoopbackServer::Response response;
         auto found = request.headers.find("authorization");
-        if (found != request.headers.end() && found->second == expected) {
-            response.body = "<p>welcome</p>";
-            return response;
-        }
-        response.status = 401;
-        response.body = "<p>who are you</p>";
-        response.headers.push_back({"WWW-Authenticate", "Basic realm=\"vesk\""});
-        return response;
+        bool known = found != request.headers.end() && found->second == expected;
+        return known ? LoopbackServer::Response{.body = "<p>welcome</p>"} : refused;
     });
     auto session = BrowserSession::create({});
     auto page = [&] { return runTask(pageText(session->page->get(), "document.body.innerText")); };
@@ -290,47 +270,24 @@ TEST(ResponseRecorderPage, AnswersHTTPLoginsFromTheSitesVariables) {
 
     // A wrong password is tried once, not again.
     LoopbackServer other;  // a fresh origin, so no login is cached
-    other.handle("/private", [&](const LoopbackServer::Request&) {
-        LoopbackServer::Response response;
-        response.status = 401;
-        response.body = "<p>denied</p>";
-        response.headers.push_back({"WWW-Authenticate", "Basic realm=\"other\""});
-        return response;
-    });
+    other.handle("/private", [&](const LoopbackServer::Request&) { return refused; });
     std::string otherSite = "127.0.0.1:" + std::to_string(other.port());
     session->setVariables({{otherSite, {{"HTTP_USER", "ann"}, {"HTTP_PASSWORD", "wrong"}}}});
     start(*session, other.url("/private"));
     ASSERT_TRUE(ends(*session));
-    EXPECT_EQ(page(), "denied");
+    EXPECT_EQ(page(), "who are you");
     EXPECT_EQ(other.hits("/private"), 2u) << "once without, once with the login";
 }
 
 namespace {
 
-// A self-signed certificate for 127.0.0.1 and localhost, made for these tests only.
-constexpr const char* testCertificate = R"(-----BEGIN CERTIFICATE-----
-MIIBmjCCAUGgAwIBAgIUTf/ZSyAFwjCbAKkwSR9ltdpaLkQwCgYIKoZIzj0EAwIw
-FDESMBAGA1UEAwwJdmVzay10ZXN0MCAXDTI2MTIwNjIxMjExMFoYDzIxMjYxMTEy
-MjEyMTEwWjAUMRIwEAYDVQQDDAl2ZXNrLXRlc3QwWTATBgcqhkjOPQIBBggqhkjO
-PQMBBwNCAAStR5pLkJ5ZLosyhqD6+5RynqlshAi07i1hQQ6aDgd46aaA1fjz/NwT
-CZQj3q031LGuUcAubakS+TNBRh/KZpido28wbTAdBgNVHQ4EFgQUJgAsd1e6MH5z
-2Q2/nSszgN8zhmcwHwYDVR0jBBgwFoAUJgAsd1e6MH5z2Q2/nSszgN8zhmcwDwYD
-VR0TAQH/BAUwAwEB/zAaBgNVHREEEzARhwR/AAABgglsb2NhbGhvc3QwCgYIKoZI
-zj0EAwIDRwAwRAIgNTGD3mj/Stha5gw7HJBrhHiBla87aW2TWuu2f6euVEMCIBOT
-CQmm7sMPhKzf+HoTV2WFHNPz/RpmHasFrTAIrvEZ
------END CERTIFICATE-----
------BEGIN PRIVATE KEY-----
-MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQglqX+Z9lZQybElEyA
-66nNPAJK0K1qYdPziRlegR5tV1KhRANCAAStR5pLkJ5ZLosyhqD6+5RynqlshAi0
-7i1hQQ6aDgd46aaA1fjz/NwTCZQj3q031LGuUcAubakS+TNBRh/KZpid
------END PRIVATE KEY-----
-)";
-
 // An HTTPS server with that certificate, on every IPv4 address of this machine.
 class TLSServer {
 public:
     TLSServer() {
-        GTlsCertificate* certificate = g_tls_certificate_new_from_pem(testCertificate, -1, nullptr);
+        // A self-signed certificate for 127.0.0.1 and localhost, made for these tests only.
+        std::string pem = fixture("BrowserCore/Recorders/data/loopback-certificate.pem");
+        GTlsCertificate* certificate = g_tls_certificate_new_from_pem(pem.c_str(), -1, nullptr);
         server_ = soup_server_new("tls-certificate", certificate, nullptr);
         g_object_unref(certificate);
         soup_server_add_handler(
